@@ -1,0 +1,88 @@
+#include "TestSupport.h"
+
+#include <shellapi.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+#include "SysUtils.h"
+
+namespace testsupport {
+
+namespace {
+UnicodeString UniqueName()
+{
+    static LONG counter = 0;
+    return UnicodeString::sprintf(L"%lu-%lu-%ld", GetCurrentProcessId(), GetTickCount(),
+                                  InterlockedIncrement(&counter));
+}
+
+void RemoveTree(const UnicodeString& folder)
+{
+    std::vector<wchar_t> from(folder.c_str(), folder.c_str() + folder.Length());
+    from.push_back(0);
+    from.push_back(0);
+    SHFILEOPSTRUCTW operation = {};
+    operation.wFunc = FO_DELETE;
+    operation.pFrom = from.data();
+    operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI;
+    SHFileOperationW(&operation);
+}
+}  // namespace
+
+TTempFolder::TTempFolder()
+{
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    Folder = UnicodeString(temp) + L"updater-test-" + UniqueName();
+    if (!CreateDirectoryW(Folder.c_str(), nullptr))
+        throw std::runtime_error("cannot create " + ToUtf8(Folder));
+}
+
+TTempFolder::~TTempFolder() { RemoveTree(Folder); }
+
+TTestRegistryKey::TTestRegistryKey() : SubKey(L"Software\\UpdaterTests\\" + UniqueName())
+{
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, SubKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
+        throw std::runtime_error("cannot create registry key " + ToUtf8(SubKey));
+    RegCloseKey(key);
+}
+
+TTestRegistryKey::~TTestRegistryKey() { RegDeleteTreeW(HKEY_CURRENT_USER, SubKey.c_str()); }
+
+void WriteFileBytes(const UnicodeString& path, const std::string& bytes)
+{
+    std::ofstream out(path.c_str(), std::ios::binary | std::ios::trunc);
+    if (!out)
+        throw std::runtime_error("cannot write " + ToUtf8(path));
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ReadFileBytes(const UnicodeString& path)
+{
+    std::ifstream in(path.c_str(), std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + ToUtf8(path));
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+UnicodeString FromUnixPath(const std::string& unixPath)
+{
+    UnicodeString path = L"Z:" + FromUtf8(unixPath);
+    return StringReplace(path, L"/", L"\\", rfReplaceAll);
+}
+
+UnicodeString GetEnv(const wchar_t* name)
+{
+    wchar_t buffer[32768];
+    const DWORD length = GetEnvironmentVariableW(name, buffer, 32768);
+    return length == 0 || length >= 32768 ? UnicodeString() : UnicodeString(buffer, static_cast<int>(length));
+}
+
+}  // namespace testsupport

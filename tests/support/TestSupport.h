@@ -1,0 +1,55 @@
+// Fixtures shared by the test areas: a scratch folder, a scratch registry key,
+// file contents, and the environment the suite's launcher sets.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "UnicodeString.h"
+
+namespace testsupport {
+
+// A new, empty folder under the user's temporary folder; removed with
+// everything in it when the object goes.
+class TTempFolder {
+public:
+    TTempFolder();
+    ~TTempFolder();
+    TTempFolder(const TTempFolder&) = delete;
+    TTempFolder& operator=(const TTempFolder&) = delete;
+    // The folder without a trailing backslash.
+    const UnicodeString& Path() const { return Folder; }
+    // Path() + "\" + name.
+    UnicodeString operator/(const UnicodeString& name) const { return Folder + L"\\" + name; }
+
+private:
+    UnicodeString Folder;
+};
+
+// A new key under HKEY_CURRENT_USER\Software\UpdaterTests; deleted with its
+// values and subkeys when the object goes.
+class TTestRegistryKey {
+public:
+    TTestRegistryKey();
+    ~TTestRegistryKey();
+    TTestRegistryKey(const TTestRegistryKey&) = delete;
+    TTestRegistryKey& operator=(const TTestRegistryKey&) = delete;
+    // "HKEY_CURRENT_USER\Software\UpdaterTests\<unique>", the form the settings use.
+    UnicodeString FullPath() const { return L"HKEY_CURRENT_USER\\" + SubKey; }
+    // "Software\UpdaterTests\<unique>"
+    const UnicodeString& Path() const { return SubKey; }
+
+private:
+    UnicodeString SubKey;
+};
+
+void WriteFileBytes(const UnicodeString& path, const std::string& bytes);
+// The whole file; throws std::runtime_error when it cannot be read.
+std::string ReadFileBytes(const UnicodeString& path);
+// A Unix path as Wine sees it (Z: drive), for files the Linux side writes.
+UnicodeString FromUnixPath(const std::string& unixPath);
+// An environment variable, empty when it is not set.
+UnicodeString GetEnv(const wchar_t* name);
+
+}  // namespace testsupport
