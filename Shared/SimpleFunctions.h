@@ -1,0 +1,5 @@
+// The common helpers of the shared modules, in one include.
+#pragma once
+
+#include "PathFunctions.h"
+#include "RegistryPath.h"
