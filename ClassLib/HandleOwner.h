@@ -6,6 +6,7 @@
 #pragma once
 
 #include <windows.h>
+#include <oleauto.h>
 #include <wininet.h>
 #include <uxtheme.h>
 
@@ -114,6 +115,12 @@ struct TLocalMemoryTraits {  // buffers that the system allocates with LocalAllo
     static void Close(Handle h) { LocalFree(h); }
 };
 
+struct TBStrTraits {  // texts that COM hands out
+    using Handle = BSTR;
+    static Handle Null() { return nullptr; }
+    static void Close(Handle h) { SysFreeString(h); }
+};
+
 template <class Interface>
 struct TComTraits {
     using Handle = Interface*;
@@ -130,6 +137,7 @@ using TGdiObject = THandleOwner<TGdiObjectTraits>;
 using TIconHandle = THandleOwner<TIconTraits>;
 using TThemeHandle = THandleOwner<TThemeTraits>;
 using TLocalMemory = THandleOwner<TLocalMemoryTraits>;
+using TBStr = THandleOwner<TBStrTraits>;
 template <class Interface>
 using TComPtr = THandleOwner<TComTraits<Interface>>;
 
