@@ -1,0 +1,8 @@
+#include "HTTPDownloaderThread.h"
+
+#include "PathFunctions.h"
+
+UnicodeString ExtractFileNameFromUri(UnicodeString const& address)
+{
+    return ExtractLastPathPortion(StringReplace(address, L"/", L"\\", rfReplaceAll));
+}
