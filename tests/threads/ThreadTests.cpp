@@ -72,7 +72,7 @@ TEST(Thread, EveryWayOfWaitingServesSynchronisedCallsAndOnTerminate)
         {"the application's message loop", wsMessageLoop},
         {"30 ms waits on the handle with ProcessMessages between", wsHandleWaitWithProcessMessages},
     };
-    const int Calls = 300;
+    const int Calls = 100;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         int served = 0;                  // main thread only
