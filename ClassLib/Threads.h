@@ -106,7 +106,7 @@ protected:
     // runs method.
     void Synchronize(const boost::function<void ()>& method);
 
-    // The thread's exit code, taken when Execute returns.
+    // The thread's exit code, taken when the thread ends (after OnTerminate).
     DWORD ReturnValue = 0;
 
 private:
