@@ -74,3 +74,9 @@ void TApplication::Terminate()
         PostQuitMessage(0);
     TerminateRequested = true;
 }
+
+void TApplication::CloseMainForm()
+{
+    if (MainWindow)
+        PostMessageW(MainWindow, WM_CLOSE, 0, 0);
+}

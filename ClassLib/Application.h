@@ -26,8 +26,17 @@ public:
     void Terminate();
     bool Terminated() const { return TerminateRequested; }
 
+    // The main form's window, registered by the form when it is created;
+    // closing it ends the program.
+    void SetMainWindow(HWND window) { MainWindow = window; }
+    // Asks the main form to close through its normal close handling. The
+    // request is posted, not sent: the caller may be a synchronised call of a
+    // thread that the form's close waits for, and that call has to return first.
+    void CloseMainForm();
+
 private:
     HWND Window = nullptr;
+    HWND MainWindow = nullptr;
     bool TerminateRequested = false;
 };
 

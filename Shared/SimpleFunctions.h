@@ -3,3 +3,4 @@
 
 #include "PathFunctions.h"
 #include "RegistryPath.h"
+#include "ThreadTermination.h"
