@@ -1,7 +1,9 @@
-// Stands in for Updater.exe in the launcher's tests: writes its process id
-// and then each of its arguments, one per line (UTF-8), to arguments.txt in
-// its own folder. The file appears at once, complete (written under another
-// name and renamed), so a waiting test never reads half of it.
+// Stands in for Updater.exe in the launcher's tests: writes its process id,
+// the FileOnWeb setting that its process-wide settings object read during
+// static initialisation (as the updater's does), and then each of its
+// arguments, one per line (UTF-8), to arguments.txt in its own folder. The
+// file appears at once, complete (written under another name and renamed),
+// so a waiting test never reads half of it.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -9,6 +11,11 @@
 
 #include "HandleOwner.h"
 #include "UnicodeString.h"
+#include "UpdaterSettings.h"
+
+namespace {
+TUpdaterSettings Settings;
+}
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
@@ -21,6 +28,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     TLocalMemory argvOwner(argv);
     std::string content = std::to_string(GetCurrentProcessId()) + "\n";
+    content += ToUtf8(Settings.Read(L"FileOnWeb")) + "\n";
     for (int i = 1; i < argc; ++i)
         content += ToUtf8(argv[i]) + "\n";
 

@@ -1,7 +1,8 @@
 // The host-side launcher, run the way a host runs it: LauncherHost.exe (a
 // stand-in host) is copied into a scratch host folder, with RecordArguments.exe
 // beside it as Updater.exe when the case wants one, and run there. The real
-// registry, the real settings file and the real shell are used.
+// registry, the real settings file and the real shell are used; the stand-in
+// updater reads the settings file the way the updater does.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -181,8 +182,10 @@ TEST(Launcher, PreparesTheRunAndStartsTheUpdater)
         if (c.expectStarted) {
             ASSERT_TRUE(WaitForFile(recorded)) << "Updater.exe did not run";
             const std::vector<std::string> lines = Lines(ReadFileBytes(recorded));
-            ASSERT_FALSE(lines.empty());
-            EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()), std::vector<std::string>{"-Start"});
+            ASSERT_GE(lines.size(), 2u);
+            // What the updater's settings object read before its entry function ran.
+            EXPECT_EQ(FromUtf8(lines[1]), UnicodeString(c.address));
+            EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end()), std::vector<std::string>{"-Start"});
             // Let the recorder end before its folder goes.
             TKernelHandle updater(OpenProcess(SYNCHRONIZE, FALSE, std::stoul(lines[0])));
             if (updater)
