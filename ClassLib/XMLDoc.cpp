@@ -59,6 +59,9 @@ std::shared_ptr<IXMLDOMDocument2> CreateDocument()
     auto shared = Share(document);
     shared->put_async(VARIANT_FALSE);
     shared->put_validateOnParse(VARIANT_FALSE);
+    // Texts keep their leading and trailing blanks ("Received ", " KB"):
+    // without this MSXML trims them when an element's text is read.
+    shared->put_preserveWhiteSpace(VARIANT_TRUE);
     // The files we read come from other processes: no DTDs, no external entities.
     shared->put_resolveExternals(VARIANT_FALSE);
     VARIANT prohibit;

@@ -1,6 +1,7 @@
 // The common helpers of the shared modules, in one include.
 #pragma once
 
+#include "FileFunctions.h"
 #include "PathFunctions.h"
 #include "RegistryPath.h"
 #include "ThreadTermination.h"

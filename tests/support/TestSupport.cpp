@@ -54,6 +54,64 @@ TTestRegistryKey::TTestRegistryKey() : SubKey(L"Software\\UpdaterTests\\" + Uniq
 
 TTestRegistryKey::~TTestRegistryKey() { RegDeleteTreeW(HKEY_CURRENT_USER, SubKey.c_str()); }
 
+TSettingsFolderGuard::TSettingsFolderGuard()
+{
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    Original = UnicodeString(temp) + L"Brimwater";
+    if (DirectoryExists(Original)) {
+        SavedAs = Original + L"-saved-" + UniqueName();
+        if (!MoveFileW(Original.c_str(), SavedAs.c_str()))
+            throw std::runtime_error("cannot move " + ToUtf8(Original) + " aside");
+    }
+}
+
+TSettingsFolderGuard::~TSettingsFolderGuard()
+{
+    RemoveTree(Original);
+    if (!SavedAs.IsEmpty())
+        MoveFileW(SavedAs.c_str(), Original.c_str());
+}
+
+DWORD RunProcess(const UnicodeString& commandLine, DWORD timeoutMs)
+{
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    UnicodeString writable = commandLine;
+    if (!CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        throw std::runtime_error("cannot start " + ToUtf8(commandLine));
+    CloseHandle(process.hThread);
+    DWORD exitCode = 0;
+    const bool ended = WaitForSingleObject(process.hProcess, timeoutMs) == WAIT_OBJECT_0;
+    if (ended)
+        GetExitCodeProcess(process.hProcess, &exitCode);
+    else
+        TerminateProcess(process.hProcess, 1);
+    CloseHandle(process.hProcess);
+    if (!ended)
+        throw std::runtime_error("timed out: " + ToUtf8(commandLine));
+    return exitCode;
+}
+
+bool WaitForFile(const UnicodeString& path, DWORD timeoutMs)
+{
+    const DWORD start = GetTickCount();
+    while (!FileExists(path)) {
+        if (GetTickCount() - start > timeoutMs)
+            return false;
+        Sleep(20);
+    }
+    return true;
+}
+
+UnicodeString ExeFolder()
+{
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    return ExtractFilePath(path);
+}
+
 void WriteFileBytes(const UnicodeString& path, const std::string& bytes)
 {
     std::ofstream out(path.c_str(), std::ios::binary | std::ios::trunc);

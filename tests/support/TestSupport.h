@@ -44,6 +44,32 @@ private:
     UnicodeString SubKey;
 };
 
+// Moves the folder %TEMP%\Brimwater (which holds the settings file shared by
+// a host and the updater) aside while the object lives, so that a test starts
+// without it, and puts the original back afterwards.
+class TSettingsFolderGuard {
+public:
+    TSettingsFolderGuard();
+    ~TSettingsFolderGuard();
+    TSettingsFolderGuard(const TSettingsFolderGuard&) = delete;
+    TSettingsFolderGuard& operator=(const TSettingsFolderGuard&) = delete;
+    // %TEMP%\Brimwater without a trailing backslash.
+    const UnicodeString& Folder() const { return Original; }
+
+private:
+    UnicodeString Original;
+    UnicodeString SavedAs;  // empty when there was nothing to keep
+};
+
+// Runs a command line and waits for the process to end; its exit code.
+// Throws std::runtime_error when it cannot start or outlives timeoutMs (it is
+// then terminated).
+DWORD RunProcess(const UnicodeString& commandLine, DWORD timeoutMs = 60000);
+// Waits until a file exists; false when timeoutMs passed first.
+bool WaitForFile(const UnicodeString& path, DWORD timeoutMs = 60000);
+// The folder of the running test program, with a trailing backslash.
+UnicodeString ExeFolder();
+
 void WriteFileBytes(const UnicodeString& path, const std::string& bytes);
 // The whole file; throws std::runtime_error when it cannot be read.
 std::string ReadFileBytes(const UnicodeString& path);
