@@ -1,5 +1,7 @@
 // The common helpers of the shared modules, in one include.
 #pragma once
 
+#include "FormFonts.h"
 #include "PathFunctions.h"
 #include "RegistryPath.h"
+#include "SystemQueries.h"
