@@ -2,6 +2,8 @@
 #pragma once
 
 #include "FileFunctions.h"
+#include "FormFonts.h"
 #include "PathFunctions.h"
 #include "RegistryPath.h"
+#include "SystemQueries.h"
 #include "ThreadTermination.h"

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "HandleOwner.h"
 #include "SysUtils.h"
 
 namespace testsupport {
@@ -141,6 +142,40 @@ UnicodeString GetEnv(const wchar_t* name)
     wchar_t buffer[32768];
     const DWORD length = GetEnvironmentVariableW(name, buffer, 32768);
     return length == 0 || length >= 32768 ? UnicodeString() : UnicodeString(buffer, static_cast<int>(length));
+}
+
+int RunOwnTests(const UnicodeString& filter, const wchar_t* variable, const UnicodeString& value,
+                DWORD timeoutMilliseconds)
+{
+    wchar_t exe[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    UnicodeString commandLine = UnicodeString(L"\"") + exe + L"\" --gtest_color=no --gtest_filter=" + filter;
+    SetEnvironmentVariableW(variable, value.c_str());
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    const BOOL started = CreateProcessW(exe,                 // lpApplicationName
+                                        commandLine.data(),  // lpCommandLine
+                                        nullptr,             // lpProcessAttributes
+                                        nullptr,             // lpThreadAttributes
+                                        FALSE,               // bInheritHandles
+                                        0,                   // dwCreationFlags
+                                        nullptr,             // lpEnvironment: ours, with the variable
+                                        nullptr,             // lpCurrentDirectory
+                                        &startup,            // lpStartupInfo
+                                        &process);           // lpProcessInformation
+    SetEnvironmentVariableW(variable, nullptr);
+    if (!started)
+        return -1;
+    TKernelHandle processHandle(process.hProcess);
+    TKernelHandle threadHandle(process.hThread);
+    if (WaitForSingleObject(processHandle.Get(), timeoutMilliseconds) != WAIT_OBJECT_0) {
+        TerminateProcess(processHandle.Get(), 1);
+        return -1;
+    }
+    DWORD exitCode = 1;
+    GetExitCodeProcess(processHandle.Get(), &exitCode);
+    return static_cast<int>(exitCode);
 }
 
 }  // namespace testsupport

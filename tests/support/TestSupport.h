@@ -78,4 +78,10 @@ UnicodeString FromUnixPath(const std::string& unixPath);
 // An environment variable, empty when it is not set.
 UnicodeString GetEnv(const wchar_t* name);
 
+// Runs this test program again in a process of its own with a test filter and
+// one extra environment variable; returns its exit code (-1 when it could not
+// be started or did not end within the time).
+int RunOwnTests(const UnicodeString& filter, const wchar_t* variable, const UnicodeString& value,
+                DWORD timeoutMilliseconds = 60000);
+
 }  // namespace testsupport

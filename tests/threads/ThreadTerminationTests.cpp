@@ -6,10 +6,10 @@
 #include <memory>
 
 #include "Application.h"
+#include "Forms.h"
 #include "ThreadTermination.h"
 #include "ThreadTestSupport.h"
 
-using threadtests::TRecordingWindow;
 
 namespace {
 
@@ -270,23 +270,39 @@ TEST(TBoolValueSynchronizeInBlock, SetsTheTargetAtBothEndsUnlessForgotten)
     }
 }
 
+// A main form that counts the close requests reaching it instead of closing.
+class TCloseCountingForm : public TForm {
+public:
+    using TForm::TForm;
+    int CloseRequests = 0;
+    void Dispatch(TMessage& message) override
+    {
+        if (message.Msg == WM_CLOSE)
+            ++CloseRequests;
+        else
+            TForm::Dispatch(message);
+    }
+};
+
 class CloseProgram : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ApplicationSilentClose = false;
-        Application->SetMainWindow(MainForm.Handle());
+        Application->CreateForm(MainForm);
+        MainForm->Handle();
     }
     void TearDown() override
     {
-        Application->SetMainWindow(nullptr);
+        if (MainForm)
+            MainForm->Free();
         ApplicationSilentClose = false;
     }
-    // WM_CLOSE requests that reached the main form so far.
-    size_t CloseRequests()
+    // Close requests that reached the main form so far.
+    int CloseRequests()
     {
         Application->ProcessMessages();
-        return std::count(MainForm.Received().begin(), MainForm.Received().end(), UINT(WM_CLOSE));
+        return MainForm ? MainForm->CloseRequests : 0;
     }
     static UnicodeString UniqueEventName()
     {
@@ -294,7 +310,7 @@ protected:
         return UnicodeString::sprintf(L"UpdaterTests.Close.%lu.%i", GetCurrentProcessId(), ++counter);
     }
 
-    TRecordingWindow MainForm;
+    TCloseCountingForm* MainForm = nullptr;
 };
 
 TEST_F(CloseProgram, SignalledEventClosesTheMainFormSilently)
@@ -307,7 +323,7 @@ TEST_F(CloseProgram, SignalledEventClosesTheMainFormSilently)
     ASSERT_TRUE(SetEvent(event.Get()));
     watcher.WaitFor();
     EXPECT_TRUE(ApplicationSilentClose);
-    EXPECT_EQ(CloseRequests(), 1u);
+    EXPECT_EQ(CloseRequests(), 1);
 }
 
 TEST_F(CloseProgram, WatcherAskedToStopClosesNothing)
@@ -328,7 +344,7 @@ TEST_F(CloseProgram, WatcherAskedToStopClosesNothing)
         watcher.Terminate();
         watcher.WaitFor();
         EXPECT_FALSE(ApplicationSilentClose);
-        EXPECT_EQ(CloseRequests(), 0u);
+        EXPECT_EQ(CloseRequests(), 0);
     }
 }
 
@@ -336,10 +352,11 @@ TEST_F(CloseProgram, CloseApplicationSilentlyAsksTheMainFormToClose)
 {
     CloseApplicationSilently();
     EXPECT_TRUE(ApplicationSilentClose);
-    EXPECT_EQ(CloseRequests(), 1u);
+    EXPECT_EQ(CloseRequests(), 1);
 
     // Without a main form there is nothing to ask.
-    Application->SetMainWindow(nullptr);
+    MainForm->Free();
+    MainForm = nullptr;
     CloseApplicationSilently();
-    EXPECT_EQ(CloseRequests(), 1u);
+    EXPECT_EQ(Application->MainForm(), nullptr);
 }
