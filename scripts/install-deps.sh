@@ -7,7 +7,7 @@ packages=(
   g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
   libboost-dev googletest
   wine64 xvfb xauth x11-utils imagemagick
-  osslsigncode openssl curl
+  osslsigncode openssl curl time
 )
 missing=()
 for p in "${packages[@]}"; do
