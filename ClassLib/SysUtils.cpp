@@ -1,6 +1,11 @@
 #include "SysUtils.h"
 
 #include <windows.h>
+#include <shellapi.h>
+
+#include <vector>
+
+#include "HandleOwner.h"
 
 UnicodeString SysErrorMessage(unsigned long errorCode)
 {
@@ -106,4 +111,33 @@ UnicodeString ChangeFileExt(const UnicodeString& fileName, const UnicodeString& 
     if (at == 0 || fileName[at] != L'.')
         at = fileName.Length() + 1;
     return fileName.SubString(1, at - 1) + extension;
+}
+
+namespace {
+std::vector<UnicodeString> CommandLineArguments()
+{
+    int count = 0;
+    TLocalMemory arguments(CommandLineToArgvW(GetCommandLineW(), &count));
+    std::vector<UnicodeString> result;
+    auto** items = static_cast<wchar_t**>(arguments.Get());
+    for (int i = 0; items && i < count; ++i)
+        result.push_back(items[i]);
+    return result;
+}
+}  // namespace
+
+int ParamCount()
+{
+    const int count = static_cast<int>(CommandLineArguments().size());
+    return count > 0 ? count - 1 : 0;
+}
+
+UnicodeString ParamStr(int index)
+{
+    if (index == 0) {
+        wchar_t path[MAX_PATH] = {};
+        return UnicodeString(path, static_cast<int>(GetModuleFileNameW(nullptr, path, MAX_PATH)));
+    }
+    const std::vector<UnicodeString> arguments = CommandLineArguments();
+    return index > 0 && index < static_cast<int>(arguments.size()) ? arguments[index] : UnicodeString();
 }

@@ -57,3 +57,8 @@ UnicodeString ExtractFileDir(const UnicodeString& fileName);
 UnicodeString ExtractFileExt(const UnicodeString& fileName);
 // Replaces the extension (from the last "." of the name part on) by extension.
 UnicodeString ChangeFileExt(const UnicodeString& fileName, const UnicodeString& extension);
+
+// The program's command-line arguments, split by the system's rules (quoted
+// arguments count as one). ParamStr(0) is the program's path.
+int ParamCount();
+UnicodeString ParamStr(int index);

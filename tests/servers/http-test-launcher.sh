@@ -22,7 +22,8 @@ trap cleanup EXIT
 "$here/make-certs.sh" "$run"
 python3 "$here/servers.py" --run-dir "$run" --max-seconds 600 \
   --cert "$run/server.pem" --key "$run/server.key" \
-  --untrusted-cert "$run/untrusted.pem" --untrusted-key "$run/untrusted.key" &
+  --untrusted-cert "$run/untrusted.pem" --untrusted-key "$run/untrusted.key" \
+  ${UPDATER_TEST_FILES_DIR:+--files-dir "$UPDATER_TEST_FILES_DIR"} &
 server_pid=$!
 for _ in $(seq 100); do
   [ -f "$run/ports.env" ] && break

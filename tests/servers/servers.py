@@ -19,6 +19,7 @@ Origin paths (the last segment may carry a query, which is ignored):
   /slow/<n>/<block>/<ms>  n bytes in blocks of <block> with <ms> pauses
   /status/<code>          that status with a short text body
   /big                    --big-file's contents, with Content-Length
+  /files/<name>           the file of that name in --files-dir, with Content-Length
 Anything after these segments (for example a test's own token) is ignored.
 """
 
@@ -151,6 +152,14 @@ class OriginHandler(LoggingHandler):
                 self.wfile.write(text)
             elif kind == "big":
                 self.send_file(self.server.options["big_file"])
+            elif kind == "files" and len(parts) > 1 and self.server.options.get("files_dir"):
+                # Only plain names inside the folder are served.
+                name = os.path.basename(parts[1])
+                path = os.path.join(self.server.options["files_dir"], name)
+                if name in ("", ".", "..") or not os.path.isfile(path):
+                    self.send_error(404)
+                else:
+                    self.send_file(path)
             else:
                 self.send_error(404)
         except (IndexError, KeyError):
@@ -314,6 +323,7 @@ def main():
     parser.add_argument("--password", default="secret",
                         help="the authenticating proxy accepts any user name with this password")
     parser.add_argument("--big-file")
+    parser.add_argument("--files-dir", help="folder served under /files/")
     parser.add_argument("--max-seconds", type=float, default=900)
     args = parser.parse_args()
 
@@ -329,12 +339,13 @@ def main():
         return context
 
     servers = {
-        "HTTP": Server(OriginHandler, log("origin"), big_file=args.big_file),
+        "HTTP": Server(OriginHandler, log("origin"), big_file=args.big_file, files_dir=args.files_dir),
         "PROXY": Server(ProxyHandler, log("proxy"), password=args.password.encode("latin-1")),
         "OPEN_PROXY": Server(ProxyHandler, log("open-proxy")),
     }
     if args.cert:
-        servers["HTTPS"] = Server(OriginHandler, log("origin"), tls(args.cert, args.key), big_file=args.big_file)
+        servers["HTTPS"] = Server(OriginHandler, log("origin"), tls(args.cert, args.key), big_file=args.big_file,
+                                  files_dir=args.files_dir)
     if args.untrusted_cert:
         servers["UNTRUSTED_HTTPS"] = Server(OriginHandler, log("origin"), tls(args.untrusted_cert, args.untrusted_key))
 

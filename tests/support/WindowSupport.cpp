@@ -17,6 +17,7 @@ UnicodeString WindowText(HWND window)
 }
 
 struct TFound {
+    DWORD ProcessId = 0;
     HWND Dialog = nullptr;
 };
 
@@ -26,16 +27,19 @@ BOOL CALLBACK FindMessageForm(HWND window, LPARAM param)
     GetWindowThreadProcessId(window, &process);
     wchar_t className[64] = {};
     GetClassNameW(window, className, 64);
-    if (process == GetCurrentProcessId() && IsWindowVisible(window) && lstrcmpW(className, MessageFormClass) == 0) {
-        reinterpret_cast<TFound*>(param)->Dialog = window;
+    auto* found = reinterpret_cast<TFound*>(param);
+    if (process == found->ProcessId && IsWindowVisible(window) && lstrcmpW(className, MessageFormClass) == 0) {
+        found->Dialog = window;
         return FALSE;
     }
     return TRUE;
 }
 }  // namespace
 
-TDialogWatcher::TDialogWatcher(const UnicodeString& buttonCaption, std::function<void(HWND)> onFound)
-    : Button(buttonCaption), OnFound(std::move(onFound)), Thread([this] { Watch(); }) {}
+TDialogWatcher::TDialogWatcher(const UnicodeString& buttonCaption, std::function<void(HWND)> onFound,
+                               DWORD processId)
+    : Button(buttonCaption), OnFound(std::move(onFound)), ProcessId(processId ? processId : GetCurrentProcessId()),
+      Thread([this] { Watch(); }) {}
 
 TDialogWatcher::~TDialogWatcher()
 {
@@ -54,6 +58,7 @@ void TDialogWatcher::Watch()
     HWND answered = nullptr;
     while (!Stop) {
         TFound found;
+        found.ProcessId = ProcessId;
         EnumWindows(FindMessageForm, reinterpret_cast<LPARAM>(&found));
         if (!found.Dialog || found.Dialog == answered) {
             if (!found.Dialog)

@@ -23,14 +23,14 @@ struct TSeenDialog {
     bool CallerWaiting = false;
 };
 
-// Watches this process for the class library's message boxes and presses the
-// button with the given caption on each (WM_CLOSE when the caption is empty).
-// onFound, when given, sees each box first (on the watcher's thread).
-// Runs on a thread of its own until destroyed.
+// Watches a process (this one unless another id is given) for the class
+// library's message boxes and presses the button with the given caption on
+// each (WM_CLOSE when the caption is empty). onFound, when given, sees each
+// box first (on the watcher's thread). Runs on a thread of its own until destroyed.
 class TDialogWatcher {
 public:
     explicit TDialogWatcher(const UnicodeString& buttonCaption = L"OK",
-                            std::function<void(HWND)> onFound = nullptr);
+                            std::function<void(HWND)> onFound = nullptr, DWORD processId = 0);
     ~TDialogWatcher();
     TDialogWatcher(const TDialogWatcher&) = delete;
     TDialogWatcher& operator=(const TDialogWatcher&) = delete;
@@ -43,6 +43,7 @@ private:
     void Watch();
     UnicodeString Button;
     std::function<void(HWND)> OnFound;
+    DWORD ProcessId;
     std::atomic<bool> Stop{false};
     mutable std::mutex Lock;
     std::vector<TSeenDialog> Dialogs;

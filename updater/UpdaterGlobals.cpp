@@ -1,0 +1,3 @@
+#include "UpdaterGlobals.h"
+
+TUpdaterSettings ProcessSettings;
