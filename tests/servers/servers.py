@@ -20,6 +20,7 @@ Origin paths (the last segment may carry a query, which is ignored):
   /status/<code>          that status with a short text body
   /big                    --big-file's contents, with Content-Length
   /files/<name>           the file of that name in --files-dir, with Content-Length
+  /paced/<ms>/<name>      the same file in 16 KB blocks with <ms> pauses
 Anything after these segments (for example a test's own token) is ignored.
 """
 
@@ -152,14 +153,15 @@ class OriginHandler(LoggingHandler):
                 self.wfile.write(text)
             elif kind == "big":
                 self.send_file(self.server.options["big_file"])
-            elif kind == "files" and len(parts) > 1 and self.server.options.get("files_dir"):
+            elif kind in ("files", "paced") and self.server.options.get("files_dir"):
+                pause = numbers[0] / 1000.0 if kind == "paced" else 0.0
                 # Only plain names inside the folder are served.
-                name = os.path.basename(parts[1])
+                name = os.path.basename(parts[-1])
                 path = os.path.join(self.server.options["files_dir"], name)
                 if name in ("", ".", "..") or not os.path.isfile(path):
                     self.send_error(404)
                 else:
-                    self.send_file(path)
+                    self.send_file(path, pause)
             else:
                 self.send_error(404)
         except (IndexError, KeyError):
@@ -182,7 +184,7 @@ class OriginHandler(LoggingHandler):
             if pause and offset < count:
                 time.sleep(pause)
 
-    def send_file(self, path):
+    def send_file(self, path, pause=0.0):
         size = os.path.getsize(path)
         self.send_response(200)
         self.send_header("Content-Type", "application/octet-stream")
@@ -191,7 +193,15 @@ class OriginHandler(LoggingHandler):
         self.end_headers()
         self.wfile.flush()
         with open(path, "rb") as source:
-            if isinstance(self.request, ssl.SSLSocket):
+            if pause:
+                while True:
+                    chunk = source.read(16384)
+                    if not chunk:
+                        break
+                    self.wfile.write(chunk)
+                    self.wfile.flush()
+                    time.sleep(pause)
+            elif isinstance(self.request, ssl.SSLSocket):
                 while True:
                     chunk = source.read(1 << 20)
                     if not chunk:
