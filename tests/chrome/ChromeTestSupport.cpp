@@ -92,22 +92,51 @@ void SendMouse(DWORD flags, POINT point = {})
 
 }  // namespace
 
-void DragWithMouse(POINT from, std::initializer_list<POINT> moves)
+namespace {
+
+// Notes on the moved window's own thread that the system's move loop began.
+LRESULT CALLBACK NoteMoveLoop(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                              DWORD_PTR referenceData)
 {
+    if (message == WM_ENTERSIZEMOVE)
+        *reinterpret_cast<std::atomic<bool>*>(referenceData) = true;
+    return DefSubclassProc(window, message, wParam, lParam);
+}
+
+// Waits up to 5 s for the flag.
+bool WaitFor(const std::atomic<bool>& flag)
+{
+    for (int wait = 0; wait < 100 && !flag; ++wait)
+        Sleep(50);
+    return flag;
+}
+
+}  // namespace
+
+void DragWithMouse(HWND moved, POINT from, std::initializer_list<POINT> moves)
+{
+    std::atomic<bool> loopBegan{false};
     std::atomic<bool> released{false};
-    std::atomic<bool> loopLeft{false};
+    std::atomic<bool> handled{false};
+    SetWindowSubclass(moved, &NoteMoveLoop, 0, reinterpret_cast<DWORD_PTR>(&loopBegan));
     std::thread mouse([&] {
         SendMouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, from);
         SendMouse(MOUSEEVENTF_LEFTDOWN);
-        for (POINT point : moves)
+        // The rest only once the move loop runs: moves that wait in the queue
+        // are merged into one, and a drag control must see a move that is
+        // not yet the last one.
+        bool first = true;
+        for (POINT point : moves) {
             SendMouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, point);
+            if (first)
+                WaitFor(loopBegan);
+            first = false;
+        }
         SendMouse(MOUSEEVENTF_LEFTUP);
         released = true;
         // A move loop that missed the release would hold the test forever:
         // Escape ends it (and the test then fails on the position).
-        for (int wait = 0; wait < 100 && !loopLeft; ++wait)
-            Sleep(50);
-        if (!loopLeft) {
+        if (!WaitFor(handled)) {
             INPUT escape[2] = {};
             escape[0].type = escape[1].type = INPUT_KEYBOARD;
             escape[0].ki.wVk = escape[1].ki.wVk = VK_ESCAPE;
@@ -117,12 +146,12 @@ void DragWithMouse(POINT from, std::initializer_list<POINT> moves)
     });
     // The system's move loop runs inside a message handled here and returns
     // on the release.
-    while (!released) {
+    while (!released)
         testsupport::PumpMessages(10);
-    }
     testsupport::PumpMessages(100);
-    loopLeft = true;
+    handled = true;
     mouse.join();
+    RemoveWindowSubclass(moved, &NoteMoveLoop, 0);
 }
 
 }  // namespace chrometest

@@ -82,8 +82,9 @@ private:
 
 // Presses the left mouse button at from, moves the mouse through moves and
 // releases it, from a thread of its own, while this thread handles its
-// messages (the system's move loop runs in them). Returns when the button is
-// up and the messages have been handled.
-void DragWithMouse(POINT from, std::initializer_list<POINT> moves);
+// messages (the system's move loop for the window moved runs in them). The
+// moves after the first wait until that loop has begun. Returns when the
+// button is up and the messages have been handled.
+void DragWithMouse(HWND moved, POINT from, std::initializer_list<POINT> moves);
 
 }  // namespace chrometest

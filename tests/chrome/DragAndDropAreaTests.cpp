@@ -170,7 +170,8 @@ TEST(DragAndDropArea, PressingTheBandOrADragControlMovesTheForm)
         TDragAndDropArea control = c.byControl ? TDragAndDropArea(button, form.Get()) : TDragAndDropArea();
         testsupport::PumpMessages(50);
         const POINT from = At(form.Window(), c.dx, c.dy);
-        chrometest::DragWithMouse(from, {{from.x + 2, from.y + 2}, {from.x + 30, from.y + 20}, {from.x + 62, from.y + 42}});
+        chrometest::DragWithMouse(form.Window(), from,
+                                  {{from.x + 2, from.y + 2}, {from.x + 30, from.y + 20}, {from.x + 62, from.y + 42}});
         RECT moved = {};
         GetWindowRect(form.Window(), &moved);
         EXPECT_EQ(moved.left, FormBounds.left + c.moved.cx);
