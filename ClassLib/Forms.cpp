@@ -582,6 +582,15 @@ void TCustomForm::Dispatch(TMessage& message)
     TWinControl::Dispatch(message);
 }
 
+TCustomForm* GetParentForm(TControl* control, bool topForm)
+{
+    if (!control)
+        return nullptr;
+    while ((topForm || !dynamic_cast<TCustomForm*>(control)) && control->Parent())
+        control = control->Parent();
+    return dynamic_cast<TCustomForm*>(control);
+}
+
 void RefreshFormsForStyle()
 {
     for (TCustomForm* form : LiveForms())

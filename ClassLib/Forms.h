@@ -194,6 +194,13 @@ protected:
     void CreateParams(TCreateParams& params) override;
 };
 
+// The form a control lies on. With topForm, the outermost form among the
+// control and its parents, so that a form placed inside another form gives the
+// outer one; without it, the nearest. A form that has no parent is its own
+// form. Null for a null control and for a control whose outermost parent is
+// not a form.
+TCustomForm* GetParentForm(TControl* control, bool topForm = true);
+
 // Repaints every form in the active style's colours.
 void RefreshFormsForStyle();
 
