@@ -39,12 +39,20 @@ TUpdaterForm::TUpdaterForm(TComponent* owner) : TForm(owner)
 
 TUpdaterForm::~TUpdaterForm()
 {
+    SystemButtons = TSystemButtons();
+    DragArea = TDragAndDropArea();
     DownloaderThread.reset();
 }
 
 void TUpdaterForm::FormCreate(TObject* /*sender*/)
 {
     SetFormFonts(this);
+
+    const bool dark = ProcessSettings.IsDarkTheme();
+    DragArea = TDragAndDropArea(this, boost::none);
+    // Made after the drag area, so that its hit test wins over the buttons.
+    SystemButtons = TSystemButtons(this, sbsClose, dark ? sbkVCLStyle : sbkSystem,
+                                   dark ? TSystemButtonsBorder(false, boost::none) : TSystemButtonsBorder());
 
     // Centre the picture in the strip left of the headline.
     Image1->SetLeft(Label1->Left() / 2 - Image1->Width() / 2);

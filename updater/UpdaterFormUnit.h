@@ -14,6 +14,7 @@
 #include "Forms.h"
 #include "StdCtrls.h"
 #include "UnicodeString.h"
+#include "Windowhelpers.h"
 
 class THTTPDownloaderThread;
 
@@ -48,6 +49,9 @@ public:
 private:
     bool DownloadCompleted = false;
     std::unique_ptr<THTTPDownloaderThread> DownloaderThread;
+    // The window has no system frame: these stand in for its caption.
+    TDragAndDropArea DragArea;
+    TSystemButtons SystemButtons;
 };
 
 // The one window, set by the application's form creation before the form's

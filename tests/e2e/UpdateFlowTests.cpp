@@ -252,6 +252,12 @@ TEST_F(UpdateFlow, ClosingTheWindowMidDownloadStopsCleanly)
         EXPECT_GT(GetRValue(background) + GetGValue(background) + GetBValue(background), 600) << ToUtf8(shot);
     }
 
+    // The borderless window is dragged by its top band.
+    RECT frame;
+    GetWindowRect(window, &frame);
+    EXPECT_EQ(SendMessageW(window, WM_NCHITTEST, 0, MAKELPARAM(frame.left + 5, frame.top + 3)), HTCAPTION);
+    EXPECT_EQ(SendMessageW(window, WM_NCHITTEST, 0, MAKELPARAM(frame.left + 5, frame.bottom - 3)), HTCLIENT);
+
     PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
     EXPECT_EQ(updater.WaitForExit(20000), 0u);
     EXPECT_TRUE(FilesIn(target.Path()).empty()) << "the partial file is removed";
