@@ -49,12 +49,15 @@ void TStaticText::AdjustSize()
     TWindowDC screen(nullptr, false);
     HGDIOBJ previous = SelectObject(screen.Get(), Font()->Handle());
     DrawTextW(screen.Get(), Caption().c_str(), Caption().Length(), &text, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
-    if (Caption().IsEmpty()) {
-        // An empty text keeps the height of a line.
-        TEXTMETRICW metrics = {};
-        GetTextMetricsW(screen.Get(), &metrics);
+    TEXTMETRICW metrics = {};
+    GetTextMetricsW(screen.Get(), &metrics);
+    // An empty text keeps the height of a line.
+    if (Caption().IsEmpty())
         text.bottom = metrics.tmHeight;
-    }
+    // The control's own drawing can reach a pixel or two past the measured
+    // width (the last glyph's overhang); half a character of room keeps it whole.
+    else
+        text.right += metrics.tmAveCharWidth / 2;
     SelectObject(screen.Get(), previous);
     SetBounds(Left(), Top(), text.right, text.bottom);
 }
