@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 #include "ExtCtrls.h"
@@ -13,6 +14,7 @@
 #include "WindowSupport.h"
 
 using namespace e2e;
+using testsupport::FilesIn;
 using testsupport::TTempFolder;
 using testsupport::TTestRegistryKey;
 
@@ -63,6 +65,33 @@ protected:
             Sleep(20);
         }
         return false;
+    }
+
+    // Starts a slow download through the proxy (the transport that writes as
+    // it reads) and waits until its partial file is in the folder.
+    static std::unique_ptr<TUpdaterProcess> StartSlowDownload(TUpdateRequest request)
+    {
+        request.Proxy = AuthenticatingProxy();
+        WriteSettings(request);
+        auto updater = std::make_unique<TUpdaterProcess>(L"-Start");
+        EXPECT_TRUE(WaitForPartialFile(request.TargetFilePath));
+        return updater;
+    }
+
+    // Red + green + blue of a point just inside the window's client area
+    // (0 black, 765 white); the window is saved as a screenshot first.
+    static int Brightness(HWND window, const UnicodeString& screenshot)
+    {
+        testsupport::PumpMessages(300);
+        testsupport::SaveScreenshot(window, screenshot);
+        RECT frame;
+        GetWindowRect(window, &frame);
+        POINT client = {4, 4};
+        ClientToScreen(window, &client);
+        TGdiObject bitmap = testsupport::CaptureWindow(window);
+        const COLORREF pixel =
+            testsupport::PixelAt(static_cast<HBITMAP>(bitmap.Get()), client.x - frame.left, client.y - frame.top);
+        return GetRValue(pixel) + GetGValue(pixel) + GetBValue(pixel);
     }
 
     static long long FileSize(const UnicodeString& path)
@@ -236,21 +265,10 @@ TEST_F(UpdateFlow, ClosingTheWindowMidDownloadStopsCleanly)
 {
     TTempFolder target;
     TTestRegistryKey key;
-    TUpdateRequest request = Request(SlowFile(), target.Path(), key.FullPath());
-    request.Proxy = AuthenticatingProxy();  // this transport writes as it reads
-    WriteSettings(request);
-    TUpdaterProcess updater(L"-Start");
-
-    HWND window = updater.WaitForVisibleWindow();
+    auto updater = StartSlowDownload(Request(SlowFile(), target.Path(), key.FullPath()));
+    HWND window = updater->WaitForVisibleWindow();
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(WaitForPartialFile(target.Path()));
-    testsupport::PumpMessages(300);
-    const UnicodeString shot = testsupport::SaveScreenshot(window, L"updater-light");
-    {
-        TGdiObject bitmap = testsupport::CaptureWindow(window);
-        const COLORREF background = testsupport::PixelAt(static_cast<HBITMAP>(bitmap.Get()), 3, 3);
-        EXPECT_GT(GetRValue(background) + GetGValue(background) + GetBValue(background), 600) << ToUtf8(shot);
-    }
+    EXPECT_GT(Brightness(window, L"updater-light"), 600);
 
     // The borderless window is dragged by its top band.
     RECT frame;
@@ -259,7 +277,7 @@ TEST_F(UpdateFlow, ClosingTheWindowMidDownloadStopsCleanly)
     EXPECT_EQ(SendMessageW(window, WM_NCHITTEST, 0, MAKELPARAM(frame.left + 5, frame.bottom - 3)), HTCLIENT);
 
     PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
-    EXPECT_EQ(updater.WaitForExit(20000), 0u);
+    EXPECT_EQ(updater->WaitForExit(20000), 0u);
     EXPECT_TRUE(FilesIn(target.Path()).empty()) << "the partial file is removed";
     EXPECT_FALSE(ReadRecord(key.Path()).HasDone);
     Sleep(1000);
@@ -270,12 +288,10 @@ TEST_F(UpdateFlow, TrayModeShowsTheWindowOnlyWhenTheIconIsClicked)
 {
     TTempFolder target;
     TUpdateRequest request = Request(SlowFile(), target.Path());
-    request.Proxy = AuthenticatingProxy();
     request.Interface.UpdaterMinimized = true;
-    WriteSettings(request);
-    TUpdaterProcess updater(L"-Start");
+    auto running = StartSlowDownload(request);
+    TUpdaterProcess& updater = *running;
 
-    ASSERT_TRUE(WaitForPartialFile(target.Path()));
     EXPECT_EQ(updater.VisibleWindow(), nullptr) << "tray mode never shows the window by itself";
     HWND tray = updater.AnyWindow(L"TTrayIconWindow");
     ASSERT_NE(tray, nullptr);
@@ -294,21 +310,12 @@ TEST_F(UpdateFlow, DarkLookPaintsTheWindowDark)
 {
     TTempFolder target;
     TUpdateRequest request = Request(SlowFile(), target.Path());
-    request.Proxy = AuthenticatingProxy();
     request.Interface.IsDarkTheme = true;
-    WriteSettings(request);
-    TUpdaterProcess updater(L"-Start");
-
+    auto running = StartSlowDownload(request);
+    TUpdaterProcess& updater = *running;
     HWND window = updater.WaitForVisibleWindow();
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(WaitForPartialFile(target.Path()));
-    testsupport::PumpMessages(300);
-    const UnicodeString shot = testsupport::SaveScreenshot(window, L"updater-dark");
-    {
-        TGdiObject bitmap = testsupport::CaptureWindow(window);
-        const COLORREF background = testsupport::PixelAt(static_cast<HBITMAP>(bitmap.Get()), 3, 3);
-        EXPECT_LT(GetRValue(background) + GetGValue(background) + GetBValue(background), 240) << ToUtf8(shot);
-    }
+    EXPECT_LT(Brightness(window, L"updater-dark"), 240);
     PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
     EXPECT_EQ(updater.WaitForExit(20000), 0u);
 }
@@ -369,20 +376,12 @@ TEST_F(UpdateFlow, LaunchGuardRefusesEveryOtherStart)
         SCOPED_TRACE(ToUtf8(c.arguments));
         TUpdaterProcess updater(c.arguments);
         bool endedWhileBoxWasUp = false;
-        COLORREF boxBackground = CLR_INVALID;
+        int boxBrightness = 765;
         testsupport::TDialogWatcher boxes(
             L"OK",
             [&](HWND box) {
                 endedWhileBoxWasUp = updater.HasEnded();
-                Sleep(300);  // let it paint
-                // A point just inside the client area (the frame is the system's).
-                RECT frame;
-                GetWindowRect(box, &frame);
-                POINT client = {4, 4};
-                ClientToScreen(box, &client);
-                TGdiObject bitmap = testsupport::CaptureWindow(box);
-                boxBackground = testsupport::PixelAt(static_cast<HBITMAP>(bitmap.Get()), client.x - frame.left,
-                                                     client.y - frame.top);
+                boxBrightness = Brightness(box, L"refusal-dark");
             },
             updater.Id());
         EXPECT_EQ(updater.WaitForExit(30000), 0u);
@@ -392,8 +391,7 @@ TEST_F(UpdateFlow, LaunchGuardRefusesEveryOtherStart)
             ASSERT_EQ(boxes.Seen().size(), 1u);
             EXPECT_EQ(boxes.Seen()[0].Text, UnicodeString(L"This program cannot be launched separately."));
             EXPECT_FALSE(endedWhileBoxWasUp) << "the program waits until the box is dismissed";
-            EXPECT_LT(GetRValue(boxBackground) + GetGValue(boxBackground) + GetBValue(boxBackground), 240)
-                << "the refusal is drawn in the dark style";
+            EXPECT_LT(boxBrightness, 240) << "the refusal is drawn in the dark style";
         }
     }
 }

@@ -131,22 +131,6 @@ TProxyServerInfo AuthenticatingProxy()
     return httptest::ProxyRecord(httptest::srvProxy, true, L"updater", httptest::ProxyPassword);
 }
 
-std::vector<UnicodeString> FilesIn(const UnicodeString& folder)
-{
-    std::vector<UnicodeString> names;
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return names;
-    do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            names.push_back(found.cFileName);
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TRecord ReadRecord(const UnicodeString& subKey)
 {
     TRecord record;

@@ -65,9 +65,6 @@ std::string ServedBytes(const UnicodeString& name);
 // A proxy record for the authenticating proxy, with good credentials.
 TProxyServerInfo AuthenticatingProxy();
 
-// The names of the files in a folder, sorted.
-std::vector<UnicodeString> FilesIn(const UnicodeString& folder);
-
 // Values of the outcome record under HKEY_CURRENT_USER\<subKey>.
 struct TRecord {
     bool KeyExists = false;

@@ -18,20 +18,7 @@ TRedirectedTempFolder::~TRedirectedTempFolder()
         SetEnvironmentVariableW(saved.Name, saved.Value.IsEmpty() ? nullptr : saved.Value.c_str());
 }
 
-std::vector<UnicodeString> TRedirectedTempFolder::Files() const
-{
-    std::vector<UnicodeString> names;
-    WIN32_FIND_DATAW found;
-    const HANDLE search = FindFirstFileW((Folder.Path() + L"\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return names;
-    do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            names.push_back(found.cFileName);
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-    return names;
-}
+std::vector<UnicodeString> TRedirectedTempFolder::Files() const { return testsupport::FilesIn(Folder.Path()); }
 
 bool PumpUntil(const std::function<bool ()>& done, DWORD timeoutMs)
 {

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "UnicodeString.h"
 
@@ -69,6 +70,9 @@ DWORD RunProcess(const UnicodeString& commandLine, DWORD timeoutMs = 60000);
 bool WaitForFile(const UnicodeString& path, DWORD timeoutMs = 60000);
 // The folder of the running test program, with a trailing backslash.
 UnicodeString ExeFolder();
+
+// The names of the files (not folders) in a folder, sorted.
+std::vector<UnicodeString> FilesIn(const UnicodeString& folder);
 
 void WriteFileBytes(const UnicodeString& path, const std::string& bytes);
 // The whole file; throws std::runtime_error when it cannot be read.
