@@ -354,6 +354,22 @@ TEST_F(UpdateFlow, MissingRegistryKeyIsNotCreated)
     EXPECT_FALSE(ReadRecord(missing).KeyExists);
 }
 
+TEST_F(UpdateFlow, NameWithoutExtensionGetsTmpAndARootAloneTakesTheRecord)
+{
+    TTempFolder target;
+    // Only the root: the record goes directly under HKEY_CURRENT_USER.
+    EXPECT_EQ(RunToEnd(Request(httptest::Origin(httptest::srvHttp) + L"/file/5000/setup", target.Path(),
+                               L"HKEY_CURRENT_USER")),
+              0u);
+    EXPECT_EQ(FilesIn(target.Path()), std::vector<UnicodeString>{L"setup.tmp"});
+    EXPECT_EQ(testsupport::ReadFileBytes(target / L"setup.tmp"), httptest::Pattern(0, 5000));
+    const TRecord record = ReadRecord(L"");
+    RegDeleteValueW(HKEY_CURRENT_USER, L"Done");
+    RegDeleteValueW(HKEY_CURRENT_USER, L"FinalFileName");
+    EXPECT_TRUE(record.HasDone);
+    EXPECT_EQ(record.FinalFileName, UnicodeString(L"setup.tmp"));
+}
+
 // Start-up: only "-Start" (any case) as the one argument gets through; every
 // other start shows the refusal and waits for it to be dismissed.
 TEST_F(UpdateFlow, LaunchGuardRefusesEveryOtherStart)
