@@ -1,4 +1,5 @@
 #include "Application.h"
+#include "UtilityWindow.h"
 
 #include <commctrl.h>
 
@@ -23,20 +24,7 @@ TApplication* Application = &TheApplication;
 
 TApplication::TApplication() : TComponent(nullptr), ApplicationDefaultFont(std::make_unique<TFont>())
 {
-    WNDCLASSW windowClass = {};
-    windowClass.lpfnWndProc = ApplicationWindowProc;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = ApplicationWindowClass;
-    RegisterClassW(&windowClass);
-    Window = CreateWindowExW(0,                        // dwExStyle
-                             ApplicationWindowClass,   // lpClassName
-                             L"",                      // lpWindowName
-                             WS_POPUP,                 // dwStyle: never shown
-                             0, 0, 0, 0,               // x, y, width, height
-                             nullptr,                  // hWndParent
-                             nullptr,                  // hMenu
-                             GetModuleHandleW(nullptr),// hInstance
-                             nullptr);                 // lpParam
+    Window = CreateUtilityWindow(ApplicationWindowClass, ApplicationWindowProc, nullptr);
 }
 
 TApplication::~TApplication()

@@ -1,4 +1,5 @@
 #include "ExtCtrls.h"
+#include "UtilityWindow.h"
 
 #include "Application.h"
 
@@ -67,23 +68,9 @@ bool TImage::ReadProperty(const UnicodeString& name, const UnicodeString& value)
 
 TTrayIcon::TTrayIcon(TComponent* owner) : TComponent(owner)
 {
-    HINSTANCE instance = GetModuleHandleW(nullptr);
-    WNDCLASSW windowClass = {};
-    windowClass.lpfnWndProc = &TTrayIcon::WindowProc;
-    windowClass.hInstance = instance;
-    windowClass.lpszClassName = TrayWindowClass;
-    RegisterClassW(&windowClass);  // fails harmlessly when already registered
     // A hidden top-level window, not a message-only one: the shell's
     // "TaskbarCreated" broadcast reaches only top-level windows.
-    Window = CreateWindowExW(0,                 // dwExStyle
-                             TrayWindowClass,   // lpClassName
-                             L"",               // lpWindowName
-                             WS_POPUP,          // dwStyle: never shown
-                             0, 0, 0, 0,        // x, y, width, height
-                             nullptr,           // hWndParent
-                             nullptr,           // hMenu
-                             instance,          // hInstance
-                             nullptr);          // lpParam
+    Window = CreateUtilityWindow(TrayWindowClass, &TTrayIcon::WindowProc, nullptr);
     SetWindowLongPtrW(Window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 

@@ -4,6 +4,7 @@
 // sleeps on the queue's condition variable until the main thread marks the
 // call done.
 #include "Threads.h"
+#include "UtilityWindow.h"
 
 #include <process.h>
 
@@ -25,20 +26,7 @@ public:
         InitializeCriticalSection(&Lock);
         InitializeConditionVariable(&CallDone);
 
-        WNDCLASSW windowClass = {};
-        windowClass.lpfnWndProc = WindowProc;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.lpszClassName = WindowClassName;
-        RegisterClassW(&windowClass);
-        Window = CreateWindowExW(0,                         // dwExStyle
-                                 WindowClassName,           // lpClassName
-                                 L"",                       // lpWindowName
-                                 0,                         // dwStyle
-                                 0, 0, 0, 0,                // x, y, width, height
-                                 HWND_MESSAGE,              // hWndParent: message-only
-                                 nullptr,                   // hMenu
-                                 GetModuleHandleW(nullptr), // hInstance
-                                 nullptr);                  // lpParam
+        Window = CreateUtilityWindow(WindowClassName, WindowProc, HWND_MESSAGE);
     }
 
     // Any thread: queues the call and wakes the main thread both ways, through
